@@ -1,4 +1,5 @@
-// A connection string taken apart: engine://user:password@host:port/name?option=value
+// A connection string taken apart: engine://user:password@host:port/name?option=value, or
+// odbc:DSN=name;UID=user;PWD=password?option=value
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ struct DatabaseUrl {
   std::string host;
   int32_t port = 0;  ///< 0 is the engine's own
   std::string name;  ///< the file of an SQLite database, the name of any other
+  /// What ODBC is asked to connect to. The engine behind it tells its dialect then, and of all the
+  /// others only the password, for the faults, and the options are set.
+  std::string odbc;
   std::map<std::string, std::string> options;
 
   /// Throws DatabaseError, without the URL in its text.

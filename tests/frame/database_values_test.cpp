@@ -98,6 +98,18 @@ TEST(DatabaseUrl, NamesAServer) {
   EXPECT_EQ(Parse("mariadb:///mail").dialect, Dialect::kMariadb);
 }
 
+TEST(DatabaseUrl, NamesAnOdbcSourceAsItIsAndTheOptionsBehindAQuestionMark) {
+  const DatabaseUrl url =
+      Parse("odbc:Driver={Some; driver};UID=ada;PWD={l'or?a}};};X=1?dates=month-first&timeout=5");
+  EXPECT_EQ(url.odbc, "Driver={Some; driver};UID=ada;PWD={l'or?a}};};X=1");
+  EXPECT_EQ(url.password, "l'or?a};");
+  EXPECT_TRUE(url.MonthFirst());
+  EXPECT_EQ(url.BusyTimeout(), 5);
+  EXPECT_EQ(Parse("odbc:DSN=mail").odbc, "DSN=mail");
+  EXPECT_EQ(Parse("odbc:dsn = mail ; password = secret ;").password, "secret");
+  EXPECT_EQ(Parse("sqlite:a").odbc, "");
+}
+
 TEST(DatabaseUrl, DatesAreDayFirstUnlessItSaysOtherwise) {
   EXPECT_FALSE(Parse("sqlite:a").MonthFirst());
   EXPECT_FALSE(Parse("sqlite:a?dates=day-first").MonthFirst());
@@ -105,12 +117,29 @@ TEST(DatabaseUrl, DatesAreDayFirstUnlessItSaysOtherwise) {
 }
 
 TEST(DatabaseUrl, WhatCannotBeUnderstoodIsRefusedWithoutBeingRepeated) {
-  for (const char* url :
-       {"", "mail.db", "sqlite:", "sqlite://", "oracle://ada:secret@x/y", "postgresql:x",
-        "postgresql://ada:secret@host", "postgresql://ada:secret@host/",
-        "mysql://ada:secret@host:x/y", "mysql://ada:secret@host:99999/y",
-        "mysql://ada:secret@[::1/y", "mysql://ada:secret@[::1]x/y", "sqlite:a?dates=secret",
-        "sqlite:a?timeout=secret", "sqlite:a%00b", "postgresql://secret%00@h/n"}) {
+  for (const char* url : {"",
+                          "mail.db",
+                          "sqlite:",
+                          "sqlite://",
+                          "oracle://ada:secret@x/y",
+                          "postgresql:x",
+                          "postgresql://ada:secret@host",
+                          "postgresql://ada:secret@host/",
+                          "mysql://ada:secret@host:x/y",
+                          "mysql://ada:secret@host:99999/y",
+                          "mysql://ada:secret@[::1/y",
+                          "mysql://ada:secret@[::1]x/y",
+                          "sqlite:a?dates=secret",
+                          "sqlite:a?timeout=secret",
+                          "sqlite:a%00b",
+                          "odbc:",
+                          "odbc:;;",
+                          "odbc:secret",
+                          "odbc:PWD={secret",
+                          "odbc:PWD={secret}x",
+                          "odbc:PWD=secret;x",
+                          "odbc:DSN=a?timeout=secret",
+                          "postgresql://secret%00@h/n"}) {
     try {
       Parse(url);
       ADD_FAILURE() << url;
