@@ -1,22 +1,30 @@
-// A connection string taken apart: engine://user:password@host:port/name?option=value, or
+// A connection string taken apart: engine://user:password@host:port,host:port/name?option=value, or
 // odbc:DSN=name;UID=user;PWD=password?option=value
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 
 namespace korvane {
 
 struct DatabaseUrl {
+  struct Server {
+    std::string host;
+    int32_t port = 0;
+  };
   Dialect dialect = Dialect::kSqlite;
   std::string user;
   std::string password;
   std::string host;
   int32_t port = 0;  ///< 0 is the engine's own
-  std::string name;  ///< the file of an SQLite database, the name of any other
+  /// All servers in their order of preference; host and port are those of the first.
+  std::vector<Server> servers;
+  bool among_several = false;  ///< another server may do where this one does not
+  std::string name;            ///< the file of an SQLite database, the name of any other
   /// What ODBC is asked to connect to. The engine behind it tells its dialect then, and of all the
   /// others only the password, for the faults, and the options are set.
   std::string odbc;
@@ -24,6 +32,11 @@ struct DatabaseUrl {
 
   /// Throws DatabaseError, without the URL in its text.
   static DatabaseUrl Parse(const std::string& url);
+
+  /// The same with one server only.
+  DatabaseUrl AtServer(size_t index) const;
+  /// How long to wait for a server to answer at all.
+  int32_t ConnectSeconds() const { return among_several ? 3 : 10; }
 
   bool MonthFirst() const { return Option("dates") == "month-first"; }
   /// How long to wait for somebody else's lock, in milliseconds.

@@ -98,6 +98,20 @@ TEST(DatabaseUrl, NamesAServer) {
   EXPECT_EQ(Parse("mariadb:///mail").dialect, Dialect::kMariadb);
 }
 
+TEST(DatabaseUrl, NamesSeveralServersInTheirOrder) {
+  const DatabaseUrl url = Parse("mysql://ada:a,b@one:3307,[::1]:3308,three/mail?timeout=50");
+  EXPECT_EQ(url.password, "a,b");
+  ASSERT_EQ(url.servers.size(), 3U);
+  EXPECT_EQ(url.host, "one");
+  EXPECT_EQ(url.port, 3307);
+  EXPECT_EQ(url.AtServer(1).host, "::1");
+  EXPECT_EQ(url.AtServer(1).port, 3308);
+  EXPECT_EQ(url.AtServer(2).host, "three");
+  EXPECT_EQ(url.AtServer(2).port, 0);
+  EXPECT_EQ(url.AtServer(2).servers.size(), 1U);
+  EXPECT_LT(url.AtServer(2).ConnectSeconds(), Parse("mysql://one/mail").ConnectSeconds());
+}
+
 TEST(DatabaseUrl, NamesAnOdbcSourceAsItIsAndTheOptionsBehindAQuestionMark) {
   const DatabaseUrl url =
       Parse("odbc:Driver={Some; driver};UID=ada;PWD={l'or?a}};};X=1?dates=month-first&timeout=5");
@@ -129,6 +143,9 @@ TEST(DatabaseUrl, WhatCannotBeUnderstoodIsRefusedWithoutBeingRepeated) {
                           "mysql://ada:secret@host:99999/y",
                           "mysql://ada:secret@[::1/y",
                           "mysql://ada:secret@[::1]x/y",
+                          "mysql://ada:secret@one,/y",
+                          "mysql://ada:secret@,two/y",
+                          "mysql://ada:secret@one,two:x/y",
                           "sqlite:a?dates=secret",
                           "sqlite:a?timeout=secret",
                           "sqlite:a%00b",
